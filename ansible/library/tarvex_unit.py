@@ -43,7 +43,12 @@ options:
         (Telnet with the COM-PORT option; the line is set to 9600 8N1) or C(tcp://HOST:PORT)
         (raw TCP; the server owns the line settings). HOST is a name, an IPv4 address or an
         IPv6 address in brackets. C(?delay=MS) after the port gives the network's round trip
-        where it cannot be measured (behind a proxy or an SSH forward).
+        where it cannot be measured (behind a proxy).
+      - Through SSH (host key checked, keys from the agent or the SSH config),
+        C(?via=[USER@]SSHHOST[:SSHPORT]) after the port makes the TCP connection from the SSH
+        host (C(rfc2217://127.0.0.1:4001?via=admin@site12.example.net)), and
+        C(ssh://[USER@]HOST[:PORT]) is a console server's SSH port (C(ssh://admin:port05@console)).
+        C(TARVEX_SSH_COMMAND) in the environment replaces C(ssh).
       - When left out, C(tarvex-cli) takes C(TARVEX_DEVICE) from the environment or scans the
         host's serial ports, and fails if several units answer.
     type: str

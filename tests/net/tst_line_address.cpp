@@ -52,6 +52,55 @@ private slots:
         QCOMPARE(address->delay ? int(address->delay->count()) : -1, delay);
     }
 
+    // The SSH login a line goes through: a tunnel's host, or a console server's port.
+    void sshLoginsAreRead_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<LineAddress::Kind>("kind");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port"); // -1: ssh's own
+        QTest::addColumn<int>("delay");
+        const auto raw = LineAddress::Kind::RawTcp;
+        const auto rfc2217 = LineAddress::Kind::Rfc2217;
+        const auto session = LineAddress::Kind::SshSession;
+        QTest::newRow("tunnel, user and host")
+            << "rfc2217://127.0.0.1:4001?via=admin@site12.example.net" << rfc2217 << "admin"
+            << "site12.example.net" << -1 << -1;
+        QTest::newRow("tunnel with a delay, host only")
+            << "tcp://127.0.0.1:4002?via=site12:2222&delay=300" << raw << ""
+            << "site12" << 2222 << 300;
+        QTest::newRow("tunnel through IPv6") << "tcp://ts:1?via=[::1]:22" << raw << ""
+                                             << "::1" << 22 << -1;
+        QTest::newRow("console port by user")
+            << "ssh://admin:port05@console" << session << "admin:port05"
+            << "console" << -1 << -1;
+        QTest::newRow("console port by port")
+            << "ssh://admin@console:3005?delay=40" << session << "admin"
+            << "console" << 3005 << 40;
+        QTest::newRow("console, user with a colon and a port")
+            << "ssh://root:port2@[fe80::1]:22" << session << "root:port2"
+            << "fe80::1" << 22 << -1;
+    }
+    void sshLoginsAreRead()
+    {
+        QFETCH(QString, text);
+        QFETCH(LineAddress::Kind, kind);
+        QFETCH(QString, user);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(int, delay);
+        QString reason;
+        const auto address = parseLineAddress(text, &reason);
+        QVERIFY2(address, qPrintable(reason));
+        QCOMPARE(address->kind, kind);
+        QVERIFY(address->ssh);
+        QCOMPARE(address->ssh->user, user);
+        QCOMPARE(address->ssh->host, host);
+        QCOMPARE(address->ssh->port ? int(*address->ssh->port) : -1, port);
+        QCOMPARE(address->delay ? int(address->delay->count()) : -1, delay);
+    }
+
     void malformedAddressesSayWhatIsWrong_data()
     {
         QTest::addColumn<QString>("text");
@@ -90,6 +139,22 @@ private slots:
                                         << "0 to 10000";
         QTest::newRow("delay twice") << "tcp://ts:1?delay=1&delay=2"
                                      << "given twice";
+        QTest::newRow("via twice") << "tcp://ts:1?via=a&via=b"
+                                   << "via is given twice";
+        QTest::newRow("via without a host") << "tcp://ts:1?via=admin@"
+                                            << "via=admin@: no host";
+        QTest::newRow("via, bad SSH port") << "tcp://ts:1?via=gw:ssh"
+                                           << "SSH port is 1 to 65535";
+        QTest::newRow("via, user like an option") << "tcp://ts:1?via=-oProxyCommand=x@gw"
+                                                  << "not an SSH user name";
+        QTest::newRow("ssh, empty user") << "ssh://@console"
+                                         << "\"\" is not an SSH user name";
+        QTest::newRow("ssh, no host") << "ssh://admin@"
+                                      << "no host";
+        QTest::newRow("ssh through via") << "ssh://console?via=gw"
+                                         << "takes no via=";
+        QTest::newRow("ssh, a path") << "ssh://console/port5"
+                                     << "nothing may follow";
     }
     void malformedAddressesSayWhatIsWrong()
     {

@@ -81,6 +81,10 @@ void RegisterTest::listRules_data()
         << listWith(R"({"name": "a", "device": "tcp://ts:4001"},
                        {"name": "b", "device": "rfc2217://TS:4001?delay=5"})")
         << "site b, device: site a is on the same line";
+    QTest::newRow("two sites on one line through one SSH host")
+        << listWith(R"({"name": "a", "device": "rfc2217://127.0.0.1:4001?via=gw"},
+                       {"name": "b", "device": "tcp://127.0.0.1:4001?via=GW&delay=5"})")
+        << "site b, device: site a is on the same line";
     QTest::newRow("malformed address")
         << listWith(R"({"name": "a", "device": "tcp://ts"})") << "site a, device: ";
     QTest::newRow("no device") << listWith(R"({"name": "a"})") << "site a, device: a text";
@@ -113,6 +117,13 @@ void RegisterTest::listReadsSites()
     QCOMPARE(loaded.sites[0].device.text(), QStringLiteral("rfc2217://ts12.example.net:4001"));
     QCOMPARE(loaded.sites[1].templatePath, QStringLiteral("t/s.json"));
     QCOMPARE(loaded.sites[1].values.value("n").toInt(), 7);
+    // One target through two SSH hosts, two ports of one console server: four lines.
+    const LoadedList distinct =
+        parseSiteList(listWith(R"({"name": "a", "device": "tcp://127.0.0.1:4001?via=gw1"},
+                    {"name": "b", "device": "tcp://127.0.0.1:4001?via=gw2"},
+                    {"name": "c", "device": "ssh://admin:port01@console"},
+                    {"name": "d", "device": "ssh://admin:port02@console"})"));
+    QCOMPARE(distinct.problems, QList<ListProblem>{});
     QCOMPARE(parseSiteList(emptySiteList()).problems, QList<ListProblem>{});
 }
 
